@@ -18,6 +18,7 @@
 #include "signallogger.h"
 #include "zdevicefactory.h"
 #include "zlanguage.h"
+#include "zmetricsservice.h"
 #include "zsignalwatcher.h"
 #include "zstartup.h"
 #include "ztarnvex.h"
@@ -97,15 +98,23 @@ int main(int argc, char *argv[])
         reportOnStderr(complaint);
     device->start();
 
+    // The endpoint a station's Prometheus scrapes, when the settings file gives it an address.
+    // Failing to listen leaves the program running without it, said here and in the window.
+    auto metrics = std::make_unique<ZMetricsService>(device.get());
+    QObject::connect(metrics.get(), &ZMetricsService::problem, [](const QString &text) { reportOnStderr(text); });
+    metrics->applySettings();
+
     auto loop = std::make_unique<ZWindowLoop>(device.get(), logInterval, places);
+    loop->setMetrics(metrics.get());
     QObject::connect(&signalWatcher, &ZSignalWatcher::terminationRequested, loop.get(), &ZWindowLoop::terminate);
     const int exitCode = terminated ? 0 : loop->exec();
 
     if (!ZStartup::saveDeviceSettings(device.get()))
         reportOnStderr(QStringLiteral("cannot write the settings file %1").arg(ZStartup::settingsFilePath()));
     settings->sync();
-    // The device first, then the last window; then whatever top-level window is still open (the
-    // register dialog lives on its own).
+    // The endpoint, the device, then the last window; then whatever top-level window is still
+    // open (the register dialog lives on its own).
+    metrics.reset();
     device.reset();
     loop.reset();
     QList<QPointer<QWidget>> strays;

@@ -51,6 +51,7 @@ void ZWindowLoop::buildWindow()
     // itself when its logger starts.
     window->setLogInterval(m_logInterval);
     window->setPlaces(m_places);
+    window->setMetrics(m_metrics);
     window->requestFullReport();
     window->show();
 }

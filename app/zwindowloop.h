@@ -4,11 +4,13 @@
 #include <QObject>
 #include <QPointer>
 
+#include "zmetricsservice.h"
 #include "zmonitor.h"
 #include "zstartup.h"
 
 class TarnWindow;
 class ZAbstractTarn;
+class ZMetricsService;
 
 // The main window's life: one window per pass, wired to the device, shown, and the event loop
 // run. When the window asks for a restart (exit code 3) it is replaced by a fresh one that
@@ -32,6 +34,8 @@ public:
     int passes() const { return m_passes; }
     // The open exchange monitor, or null.
     ZMonitor *monitor() const { return m_monitor; }
+    // The metrics endpoint every window's "Метрики…" dialog switches.
+    void setMetrics(ZMetricsService *metrics) { m_metrics = metrics; }
 
 public slots:
     // SIGINT or SIGTERM: the loop ends with the event loop, even if a restart was asked for
@@ -48,6 +52,7 @@ private:
     TarnWindow *m_window = nullptr;
     // The monitor deletes itself when the operator closes it, which clears this pointer.
     QPointer<ZMonitor> m_monitor;
+    QPointer<ZMetricsService> m_metrics;
     int m_passes = 0;
     bool m_terminated = false;
 };

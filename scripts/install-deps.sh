@@ -9,6 +9,7 @@ packages=(
   qtbase5-dev libqt5serialport5-dev libqt5sql5-sqlite
   libqcustomplot-dev qttools5-dev-tools
   libgensio-dev libwrap0-dev ser2net
+  libmicrohttpd-dev prometheus
   sqlite3
   librsvg2-bin fonts-dejavu-core
   xvfb x11-utils xdotool libx11-dev

@@ -14,6 +14,7 @@
 #include "zalarmwidget.h"
 #include "zchartexport.h"
 #include "zmarkermenu.h"
+#include "zmetricsservice.h"
 #include "zsignallogfile.h"
 #include "zspectrmarker.h"
 #include "zstartup.h"
@@ -316,6 +317,24 @@ void TarnWindow::on_action_monitor_triggered()
 }
 
 void TarnWindow::on_action_rgisters_triggered() { toolWindows.showRegisters(device); }
+
+void TarnWindow::on_action_metrics_triggered()
+{
+    if (metrics)
+        toolWindows.showMetrics(metrics, this);
+}
+
+void TarnWindow::setMetrics(ZMetricsService *service)
+{
+    metrics = service;
+    form->action_metrics->setEnabled(service != nullptr);
+    if (!service)
+        return;
+    connect(service, &ZMetricsService::problem, this, &TarnWindow::showDeviceProblem);
+    // A failure at start-up came before this window.
+    if (!service->lastProblem().isEmpty())
+        showDeviceProblem(service->lastProblem());
+}
 
 void TarnWindow::on_action_waterfall_triggered()
 {

@@ -15,6 +15,7 @@ class QLabel;
 class ZAbstractTarn;
 class ZAlarmWidget;
 class ZMarkerMenu;
+class ZMetricsService;
 
 namespace Ui {
 class TarnWindow;
@@ -40,6 +41,8 @@ public:
     void setLogInterval(int ms);
     // Where start-up decided the program's files go; the signal log's viewer looks there.
     void setPlaces(const ZStartup::Places &places) { this->places = places; }
+    // The metrics endpoint the "Метрики…" dialog switches; its failures show in the status bar.
+    void setMetrics(ZMetricsService *service);
     void requestFullReport();
 
 signals:
@@ -65,6 +68,7 @@ private slots:
     void on_action_exit_triggered();
     void on_action_monitor_triggered();
     void on_action_rgisters_triggered();
+    void on_action_metrics_triggered();
     void on_action_waterfall_triggered();
     void on_action_signalLog_triggered();
     void on_spinBox_chartsSeconds_valueChanged(int arg1);
@@ -104,6 +108,7 @@ private:
     Ui::TarnWindow *form;
     QPointer<ZAbstractTarn> device;
     ZToolWindows toolWindows;
+    QPointer<ZMetricsService> metrics;
     QPalette okPalette;
     QPalette errorPalette;
     QPalette darkPalette;

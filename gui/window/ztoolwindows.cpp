@@ -1,5 +1,6 @@
 #include "ztoolwindows.h"
 
+#include "zmetricsdialog.h"
 #include "zregcontrol.h"
 #include "zsignallogviewer.h"
 #include "zspectrchart.h"
@@ -54,4 +55,12 @@ void ZToolWindows::showSignalLog(const QString &logFolder)
         return;
     m_signalLog = new ZSignalLogViewer(logFolder, nullptr);
     open(m_signalLog);
+}
+
+void ZToolWindows::showMetrics(ZMetricsService *service, QWidget *window)
+{
+    if (raise(m_metrics))
+        return;
+    m_metrics = new ZMetricsDialog(service, window);
+    open(m_metrics);
 }
