@@ -12,8 +12,10 @@
 #include <csignal>
 #include <memory>
 
+#include "httpexchange.h"
 #include "ordinaryuser.h"
 #include "procstatus.h"
+#include "ser2netserver.h"
 #include "zabstractconnection.h"
 #include "zdeviceemulator.h"
 #include "zdevicefactory.h"
@@ -139,6 +141,7 @@ private slots:
     void deviceSettingsBounded();
     void settingsTroubleSaidOnStderr_data();
     void settingsTroubleSaidOnStderr();
+    void metricsAddressTakenSaidOnStderr();
     void comesBackByItself();
     void windowAndMonitorFromOutside_data();
     void windowAndMonitorFromOutside();
@@ -439,6 +442,29 @@ void TestStartup::settingsTroubleSaidOnStderr()
     QSettings saved(inst.settingsPath(), QSettings::IniFormat);
     QCOMPARE(saved.value("TARN/AskInterval").toInt(), 10);
     QCOMPARE(saved.value("TARN/WaitTimout").toInt(), 1000);
+}
+
+void TestStartup::metricsAddressTakenSaidOnStderr()
+{
+    // Two programs given the same metrics address: the first serves its receiver's values, the
+    // second says why it cannot and polls its own receiver all the same.
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(Ser2NetServer::freePort());
+    Installation first(true), second(true);
+    ZDeviceEmulator firstEmulator(QStringLiteral(TARN_DB_PATH)), secondEmulator(QStringLiteral(TARN_DB_PATH));
+    QVERIFY(firstEmulator.start(first.dir.filePath("ttyTARN")));
+    QVERIFY(secondEmulator.start(second.dir.filePath("ttyTARN")));
+    writeSettings(first, {{"TARN/SerialPort", first.dir.filePath("ttyTARN")}, {"Metrics/Listen", address}});
+    writeSettings(second, {{"TARN/SerialPort", second.dir.filePath("ttyTARN")}, {"Metrics/Listen", address}});
+    Running serving(first, m_foreign.path());
+    const int port = address.section(':', 1).toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(HttpExchange::get(port, "/metrics", 5000).body.contains("\ntarn_up 1\n"), 30000);
+    Running refused(second, m_foreign.path());
+    QTRY_VERIFY_WITH_TIMEOUT(refused.err.contains(QStringLiteral("Метрики: нельзя слушать %1: адрес занят").arg(address)), 30000);
+    const quint64 served = secondEmulator.requestsServed();
+    QTRY_VERIFY_WITH_TIMEOUT(secondEmulator.requestsServed() > served + 5, 30000);
+    QVERIFY(HttpExchange::get(port, "/metrics").body.contains(first.dir.filePath("ttyTARN").toUtf8()));
+    QVERIFY2(refused.end(), qPrintable(refused.err));
+    QVERIFY2(serving.end(), qPrintable(serving.err));
 }
 
 void TestStartup::comesBackByItself()
