@@ -8,7 +8,11 @@
 // With --monitor the exchange monitor is open beside the window, logging every frame; with
 // --unbounded as well, its logs keep every line, as they did before they were capped.
 //
-// Usage: window [minutes=15] [--monitor [--unbounded]]
+// With --scrape the metrics endpoint is on and the run is split in halves: the second is scraped
+// ten times a second by a process of its own, as a station's Prometheus would at its busiest,
+// and polls per second and CPU are printed for each half.
+//
+// Usage: window [minutes=15] [--monitor [--unbounded]] [--scrape]
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
@@ -27,12 +32,16 @@
 #include <memory>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "processfigures.h"
+#include "scrapeload.h"
 #include "signallogger.h"
 #include "tarnwindow.h"
 #include "zabstractconnection.h"
 #include "zdevicefactory.h"
 #include "zexchangetext.h"
+#include "zmetricsservice.h"
 #include "zmonitor.h"
 #include "zrealtimechart.h"
 #include "zserialportprops.h"
@@ -120,6 +129,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments().mid(1);
     const bool withMonitor = args.contains("--monitor");
     const bool unbounded = args.contains("--unbounded");
+    const bool scrape = args.contains("--scrape");
     const double minutes = !args.isEmpty() && !args.first().startsWith("--") ? args.first().toDouble() : 15.0;
     const int warmupSeconds = 5;
     const QString bin = QCoreApplication::applicationDirPath();
@@ -228,6 +238,21 @@ int main(int argc, char *argv[])
                     unbounded ? "unbounded" : qPrintable(QStringLiteral("capped at %1 lines").arg(monitor->receivedLog()->maximumLines())));
     }
 
+    std::unique_ptr<ZMetricsService> metrics;
+    if (scrape) {
+        metrics = std::make_unique<ZMetricsService>(device.get());
+        if (!metrics->setAddress(QStringLiteral("127.0.0.1:%1").arg(freeLoopbackPort()))) {
+            std::fprintf(stderr, "window: %s\n", qPrintable(metrics->lastProblem()));
+            return 1;
+        }
+        std::printf("window: metrics at %s, scraped 10 times a second in the second half\n", qPrintable(metrics->url()));
+    }
+    // The first half's figures, taken when the scraping starts.
+    qint64 pollsHalf = 0;
+    double cpuHalf = 0, secondsHalf = 0;
+    pid_t scraper = -1;
+    const double halfSeconds = minutes * 60 / 2;
+
     qint64 polls0 = 0, bytesIn0 = 0, bytesOut0 = 0;
     double cpu0 = 0, capSeconds = -1;
     long rss0 = 0, rssCap = 0;
@@ -241,6 +266,14 @@ int main(int argc, char *argv[])
         clock.start();
         measuring = true;
         watch.measuring = true;
+        if (scrape) {
+            QTimer::singleShot(int(halfSeconds * 1000), [&] {
+                pollsHalf = polls - polls0;
+                cpuHalf = cpuSeconds() - cpu0;
+                secondsHalf = clock.elapsed() / 1000.0;
+                scraper = startScraper(QUrl(metrics->url()).port(), 10, halfSeconds + 5);
+            });
+        }
     });
     QTimer capWatch;
     QObject::connect(&capWatch, &QTimer::timeout, [&] {
@@ -275,6 +308,11 @@ int main(int argc, char *argv[])
     const long rss1 = residentKiB();
     measuring = false;
     watch.measuring = false;
+    const quint64 scrapes = metrics ? metrics->scrapes() : 0;
+    if (scraper > 0) {
+        ::kill(scraper, SIGTERM);
+        ::waitpid(scraper, nullptr, 0);
+    }
     device->stop();
     emulator.terminate();
     emulator.waitForFinished(5000);
@@ -291,6 +329,16 @@ int main(int argc, char *argv[])
     std::printf("  polls per second      %.2f, limit %.2f (wire %.2f ms + burst gap 10 ms + ask interval 10 ms)\n",
                 rate, limit, wirePerPoll * 1000.0);
     std::printf("  ratio                 %.3f  (target >= 0.97)\n", rate / limit);
+    if (scrape && secondsHalf > 0) {
+        const double rateA = double(pollsHalf) / secondsHalf;
+        const double rateB = double(n - pollsHalf) / (elapsed - secondsHalf);
+        std::printf("  without scraping      %.2f polls per second, CPU share %.1f %%  (%.0f s)\n", rateA,
+                    cpuHalf / secondsHalf * 100.0, secondsHalf);
+        std::printf("  scraped 10 a second   %.2f polls per second, CPU share %.1f %%  (%.0f s, %llu scrapes answered)\n",
+                    rateB, (cpu - cpuHalf) / (elapsed - secondsHalf) * 100.0, elapsed - secondsHalf,
+                    (unsigned long long)scrapes);
+        std::printf("  polls while scraped   %.3f of the unscraped rate  (target >= 0.97)\n", rateB / rateA);
+    }
     const QByteArray wire = QStringLiteral(" (wire %1 ms + burst gap 10 ms)").arg(wirePerPoll * 1000.0, 0, 'f', 2).toLatin1();
     printMedian("request to reply end", replies, wire.constData());
     printMedian("reply to next request", gaps, " (ask interval 10 ms), of which:");
