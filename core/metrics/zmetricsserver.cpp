@@ -28,11 +28,11 @@ QString bindProblem(int error, int port)
 {
     switch (error) {
     case EADDRINUSE:
-        return tr("адрес занят другой программой");
+        return QCoreApplication::translate("ZMetricsServer", "адрес занят другой программой");
     case EACCES:
-        return port < 1024 ? tr("порт ниже 1024 требует прав администратора") : tr("доступ запрещён");
+        return port < 1024 ? QCoreApplication::translate("ZMetricsServer", "порт ниже 1024 требует прав администратора") : QCoreApplication::translate("ZMetricsServer", "доступ запрещён");
     case EADDRNOTAVAIL:
-        return tr("у этой машины нет такого адреса");
+        return QCoreApplication::translate("ZMetricsServer", "у этой машины нет такого адреса");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }

@@ -226,6 +226,10 @@
         <source>Журнал сигнала…</source>
         <translation>Signal log…</translation>
     </message>
+    <message>
+        <source>Метрики…</source>
+        <translation>Metrics…</translation>
+    </message>
 </context>
 <context>
     <name>ZAbstractDevice</name>
@@ -541,6 +545,143 @@
     <message>
         <source>Дельта М%1</source>
         <translation>Delta M%1</translation>
+    </message>
+</context>
+<context>
+    <name>ZMetricsAddress</name>
+    <message>
+        <source>ожидается АДРЕС:ПОРТ, [АДРЕС IPv6]:ПОРТ или :ПОРТ, например 127.0.0.1:9464</source>
+        <translation>expected ADDRESS:PORT, [IPv6 ADDRESS]:PORT or :PORT, for example 127.0.0.1:9464</translation>
+    </message>
+    <message>
+        <source>Неверный адрес метрик «%1»: %2</source>
+        <translation>Invalid metrics address “%1”: %2</translation>
+    </message>
+    <message>
+        <source>Неверный порт метрик «%1»: ожидается число от 1 до 65535</source>
+        <translation>Invalid metrics port “%1”: expected a number from 1 to 65535</translation>
+    </message>
+    <message>
+        <source>Неверный адрес IPv6 «%1»</source>
+        <translation>Invalid IPv6 address “%1”</translation>
+    </message>
+</context>
+<context>
+    <name>ZMetricsDialog</name>
+    <message>
+        <source>Метрики</source>
+        <translation>Metrics</translation>
+    </message>
+    <message>
+        <source>Метрики для Prometheus</source>
+        <translation>Metrics for Prometheus</translation>
+    </message>
+    <message>
+        <source>Отдавать метрики для Prometheus</source>
+        <translation>Serve metrics for Prometheus</translation>
+    </message>
+    <message>
+        <source>Отдавать метрики</source>
+        <translation>Serve metrics</translation>
+    </message>
+    <message>
+        <source>Адрес и порт:</source>
+        <translation>Address and port:</translation>
+    </message>
+    <message>
+        <source>127.0.0.1:9464 — только эта машина, [::1]:9464 — то же по IPv6, :9464 — все адреса машины</source>
+        <translation>127.0.0.1:9464 — this machine only, [::1]:9464 — the same over IPv6, :9464 — every address of the machine</translation>
+    </message>
+    <message>
+        <source>Адрес и порт метрик</source>
+        <translation>Metrics address and port</translation>
+    </message>
+    <message>
+        <source>127.0.0.1:9464</source>
+        <translation>127.0.0.1:9464</translation>
+    </message>
+    <message>
+        <source>Адрес для Prometheus:</source>
+        <translation>URL for Prometheus:</translation>
+    </message>
+    <message>
+        <source>Адрес для Prometheus</source>
+        <translation>URL for Prometheus</translation>
+    </message>
+    <message>
+        <source>Последний опрос:</source>
+        <translation>Last scrape:</translation>
+    </message>
+    <message>
+        <source>Последний опрос</source>
+        <translation>Last scrape</translation>
+    </message>
+    <message>
+        <source>Почему метрики не отдаются</source>
+        <translation>Why the metrics are not served</translation>
+    </message>
+    <message>
+        <source>Кнопки диалога метрик</source>
+        <translation>Metrics dialog buttons</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Применить</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>—</source>
+        <translation>—</translation>
+    </message>
+    <message>
+        <source>метрики выключены</source>
+        <translation>metrics are off</translation>
+    </message>
+    <message>
+        <source>ещё не опрашивали</source>
+        <translation>not scraped yet</translation>
+    </message>
+    <message>
+        <source>%1 (всего %2)</source>
+        <translation>%1 (%2 in all)</translation>
+    </message>
+</context>
+<context>
+    <name>ZMetricsServer</name>
+    <message>
+        <source>Метрики выключены</source>
+        <translation>Metrics are off</translation>
+    </message>
+    <message>
+        <source>Метрики: нельзя слушать %1: %2</source>
+        <translation>Metrics: cannot listen on %1: %2</translation>
+    </message>
+    <message>
+        <source>Метрики: нельзя запустить сервер на %1</source>
+        <translation>Metrics: cannot start the server on %1</translation>
+    </message>
+    <message>
+        <source>адрес занят другой программой</source>
+        <translation>the address is taken by another program</translation>
+    </message>
+    <message>
+        <source>порт ниже 1024 требует прав администратора</source>
+        <translation>a port below 1024 needs administrator rights</translation>
+    </message>
+    <message>
+        <source>доступ запрещён</source>
+        <translation>permission denied</translation>
+    </message>
+    <message>
+        <source>у этой машины нет такого адреса</source>
+        <translation>this machine has no such address</translation>
     </message>
 </context>
 <context>
