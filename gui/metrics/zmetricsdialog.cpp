@@ -51,7 +51,7 @@ bool ZMetricsDialog::apply()
     // A refused text changes nothing in the service, so nothing else would say why.
     showState();
     if (!ok)
-        form->label_problem->setText(m_service->lastProblem());
+        showProblem(m_service->lastProblem());
     return ok;
 }
 
@@ -61,7 +61,7 @@ void ZMetricsDialog::showState()
         return;
     const QString url = m_service->url();
     form->label_url->setText(url.isEmpty() ? tr("—") : url);
-    form->label_problem->setText(m_service->lastProblem());
+    showProblem(m_service->lastProblem());
     showLastScrape();
 }
 
@@ -78,4 +78,13 @@ void ZMetricsDialog::showLastScrape()
         form->label_lastScrape->setText(tr("%1 (всего %2)")
                                             .arg(QDateTime::fromMSecsSinceEpoch(last).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")))
                                             .arg(m_service->scrapes()));
+}
+
+void ZMetricsDialog::showProblem(const QString &text)
+{
+    form->label_problem->setText(text);
+    // A reason of two lines makes the dialog taller rather than squeezing the fields.
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
+    if (needed > height())
+        resize(width(), needed);
 }

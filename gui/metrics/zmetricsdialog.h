@@ -28,6 +28,7 @@ public:
 private:
     bool apply();
     void showState();
+    void showProblem(const QString &text);
     void showLastScrape();
 
     Ui::ZMetricsDialog *form;
