@@ -10,22 +10,6 @@
 #include <time.h>
 #include <unistd.h>
 
-// A loopback port nobody listens on now.
-inline int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), size) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
 // Forks a child that GETs /metrics on the loopback `port` `perSecond` times a second for
 // `seconds`, each on a connection of its own, reading every answer to its end; the child's pid.
 // The child makes system calls only (the parent has threads).

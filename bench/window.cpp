@@ -36,6 +36,7 @@
 
 #include "processfigures.h"
 #include "scrapeload.h"
+#include "ser2netserver.h"
 #include "signallogger.h"
 #include "tarnwindow.h"
 #include "zabstractconnection.h"
@@ -241,7 +242,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<ZMetricsService> metrics;
     if (scrape) {
         metrics = std::make_unique<ZMetricsService>(device.get());
-        if (!metrics->setAddress(QStringLiteral("127.0.0.1:%1").arg(freeLoopbackPort()))) {
+        if (!metrics->setAddress(QStringLiteral("127.0.0.1:%1").arg(Ser2NetServer::freePort()))) {
             std::fprintf(stderr, "window: %s\n", qPrintable(metrics->lastProblem()));
             return 1;
         }

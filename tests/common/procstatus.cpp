@@ -1,5 +1,7 @@
 #include "procstatus.h"
 
+#include <QProcess>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,6 +46,17 @@ Termination waitForTermination(qint64 pid, int timeoutMs)
         QThread::usleep(100);
     }
     return Termination::Unseen;
+}
+
+void endServer(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(30000);
+    }
 }
 
 } // namespace ProcStatus

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "httpexchange.h"
+#include "procstatus.h"
 #include "ser2netserver.h"
 
 PrometheusServer::PrometheusServer(const QStringList &targets) : m_targets(targets) {}
@@ -61,13 +62,7 @@ bool PrometheusServer::start()
 
 void PrometheusServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(30000)) {
-        m_process.kill();
-        m_process.waitForFinished(30000);
-    }
+    ProcStatus::endServer(m_process);
 }
 
 QJsonArray PrometheusServer::query(const QString &expression) const

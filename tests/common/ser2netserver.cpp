@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "procstatus.h"
+
 Ser2NetServer::Ser2NetServer(const QString &serialPath, Kind kind)
     : m_serialPath(serialPath), m_kind(kind)
 {
@@ -92,13 +94,7 @@ bool Ser2NetServer::start()
 
 void Ser2NetServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(30000)) {
-        m_process.kill();
-        m_process.waitForFinished(30000);
-    }
+    ProcStatus::endServer(m_process);
 }
 
 QString Ser2NetServer::portName() const
