@@ -37,7 +37,7 @@ debs=("$work"/pkg/tarncontrol_*_amd64.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no package in $work/pkg"
 deb=${debs[0]}
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt5widgets5 libqt5serialport5 libqcustomplot2.1 libqt5sql5-sqlite; do
+for lib in libqt5widgets5 libqt5serialport5 libqcustomplot2.1 libqt5sql5-sqlite libmicrohttpd12; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 
@@ -46,7 +46,8 @@ mkdir "$root"
 dpkg-deb -x "$deb" "$root"
 app=$root/opt/tarncontrol
 for f in "$app/TarnControl" "$app/tarn-emulator" "$app/tarn_vex.ddb" \
-         "$root/usr/share/icons/hicolor/scalable/apps/$id.svg"; do
+         "$root/usr/share/icons/hicolor/scalable/apps/$id.svg" \
+         "$root/usr/share/tarncontrol/prometheus/tarncontrol-rules.yml"; do
   [ -s "$f" ] || fail "missing $f"
 done
 [ "$(readlink -f "$root/usr/bin/tarncontrol")" = "$(readlink -f "$app/TarnControl")" ] \
