@@ -16,7 +16,6 @@ ZMetricsCollector::ZMetricsCollector(ZTarnVex *device, QObject *parent)
       m_answering(device->isConnected())
 {
     ZAbstractConnection *connection = device->connection();
-    m_port = ZSerialPortProps::fromVariant(connection->details()).name.toUtf8();
     // The connection's signals come from its worker and are queued behind the device's own
     // handling of the same outcome, so the device's values are already decoded here.
     connect(connection, &ZAbstractConnection::sent, this, [this] { ++m_requests; }, Qt::QueuedConnection);
@@ -35,9 +34,6 @@ ZMetricsCollector::ZMetricsCollector(ZTarnVex *device, QObject *parent)
     }, Qt::QueuedConnection);
 
     connect(device, &ZAbstractDevice::paketError, this, [this] { ++m_parseErrors; });
-    connect(device, &ZAbstractDevice::connectionDetails, this, [this](const QVariant &details) {
-        m_port = ZSerialPortProps::fromVariant(details).name.toUtf8();
-    });
     connect(device, &ZAbstractDevice::initStart, this, [this] { m_stopAsked = false; });
     connect(device, &ZAbstractDevice::initFinish, this, [this] { m_stopAsked = true; });
     connect(device, &ZAbstractDevice::connected, this, [this] {
@@ -55,11 +51,18 @@ ZMetricsCollector::ZMetricsCollector(ZTarnVex *device, QObject *parent)
     connect(device, &ZAbstractDevice::started, this, &ZMetricsCollector::refresh);
     connect(device, &ZAbstractDevice::finished, this, &ZMetricsCollector::refresh);
     connect(device, &ZTarnVex::spectrFrame, this, &ZMetricsCollector::placeFrame);
+    m_idleRefresh.setParent(this);
+    m_idleRefresh.setInterval(1000);
+    connect(&m_idleRefresh, &QTimer::timeout, this, &ZMetricsCollector::refresh);
 }
 
 void ZMetricsCollector::setServer(ZMetricsServer *server)
 {
     m_server = server;
+    if (server)
+        m_idleRefresh.start();
+    else
+        m_idleRefresh.stop();
     refresh();
 }
 
@@ -113,7 +116,8 @@ std::shared_ptr<ZMetricsSnapshot> ZMetricsCollector::snapshot() const
     snapshot->linkLosses = m_linkLosses;
     snapshot->lastReplySeconds = m_lastReplySeconds;
     snapshot->device = device->latinName().toUtf8();
-    snapshot->port = m_port;
+    // The port the operator set last, also one set while the exchange runs.
+    snapshot->port = ZSerialPortProps::fromVariant(device->connection()->details()).name.toUtf8();
     snapshot->version = ZStartup::ApplicationVersion;
     snapshot->profile = m_profile;
     return snapshot;

@@ -2,6 +2,7 @@
 #define ZMETRICSCOLLECTOR_H
 
 #include <QObject>
+#include <QTimer>
 #include <QVector>
 
 #include <memory>
@@ -15,7 +16,9 @@ class ZTarnVex;
 // Keeps, on the GUI thread, what a scrape shows of the receiver: the exchange's counters from the
 // program's start, the assembled spectrum for its peak, and the device's last values. At every
 // outcome of the exchange (a reply, a time-out, a failed write, the receiver answering or
-// not, the link opened or closed) it hands a fresh snapshot to the server, when there is one.
+// not, the link opened or closed) it hands a fresh snapshot to the server, when there is one,
+// and once a second besides, for what changes while nothing is exchanged (a stopped receiver's
+// port set anew).
 class ZMetricsCollector : public QObject
 {
     Q_OBJECT
@@ -38,8 +41,8 @@ private:
 
     ZTarnVex *const m_device;
     ZMetricsServer *m_server = nullptr;
+    QTimer m_idleRefresh;
     QByteArray m_profile;
-    QByteArray m_port;
     QVector<double> m_levels;
     bool m_answering = false;
     bool m_stopAsked = false;

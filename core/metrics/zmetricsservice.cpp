@@ -40,6 +40,12 @@ bool ZMetricsService::setAddress(const QString &address)
         std::unique_ptr<QSettings> settings(ZStartup::openSettings());
         settings->setValue(QLatin1String(SettingsKey), text);
     }
+    // "OK" on an unchanged dialog does not cut a scrape under way.
+    if (text == m_address && (isListening() || text.isEmpty())) {
+        m_problem.clear();
+        emit stateChanged();
+        return true;
+    }
     return listen(text);
 }
 

@@ -13,7 +13,9 @@
 #include "httpexchange.h"
 #include "ordinaryuser.h"
 #include "ser2netserver.h"
+#include "zabstractconnection.h"
 #include "zmetricsservice.h"
+#include "zserialportprops.h"
 #include "zstartup.h"
 
 namespace {
@@ -140,6 +142,11 @@ void TestMetricsEndpoint::scrapeFollowsReceiver()
     rig.device->stop();
     QTRY_VERIFY_WITH_TIMEOUT(!rig.device->isStarted(), 10000);
     QCOMPARE(samples(HttpExchange::get(port, "/metrics").body).value("tarn_link_losses_total"), QByteArray("1"));
+    // A port set afterwards is the one named.
+    ZSerialPortProps props;
+    props.name = QStringLiteral("tcp://127.0.0.1:2001");
+    rig.device->connection()->setDetails(QVariant::fromValue(props));
+    QTRY_VERIFY_WITH_TIMEOUT(HttpExchange::get(port, "/metrics").body.contains("port=\"tcp://127.0.0.1:2001\""), 10000);
 }
 
 void TestMetricsEndpoint::requests_data()

@@ -98,6 +98,11 @@ void TestZMetricsDialog::switchedFromTheWindow()
     QVERIFY2(problem->text().contains(QStringLiteral("Неверный адрес метрик")), qPrintable(problem->text()));
     QVERIFY(service.isListening());
     QCOMPARE(storedAddress(), where);
+    // Mended: the reason goes, the endpoint listens on.
+    typeInto(address, where);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Apply), Qt::LeftButton);
+    QCOMPARE(problem->text(), QString());
+    QVERIFY(service.isListening());
 
     // Off: nothing listens, the key is empty, the dialog goes.
     QTest::mouseClick(enabled, Qt::LeftButton, {}, QPoint(8, enabled->height() / 2));
