@@ -60,12 +60,9 @@ bool ZMetricsService::listen(const QString &text)
     m_server.stop();
     m_address = text;
     m_problem.clear();
+    // A text from the settings file that is no address is refused by start() with its reason.
     const ZMetricsAddress address = ZMetricsAddress::parse(text);
-    bool ok = address.isOff() || m_server.start(address, &m_problem);
-    if (!address.isValid()) {
-        m_problem = address.error();
-        ok = false;
-    }
+    const bool ok = address.isOff() || m_server.start(address, &m_problem);
     if (m_server.isRunning())
         m_collector.setServer(&m_server);
     emit stateChanged();
